@@ -83,8 +83,8 @@ std::string BuildSymbolSearchPath();
 // Ends the process's symbol sessions (crash reporting's shut-down); a later tracer starts a new one.
 void CleanupSymbolSession();
 // Reads the symbols of the program and of the system modules of a trace through the message loop
-// in a thread of its own (the program starts it when first idle), so that a first trace only looks
-// names up. A trace or dump made meanwhile waits until that thread has ended.
+// in a thread of its own (the program starts it before its main window is made), so that a first
+// trace only looks names up. A trace or dump made meanwhile waits until that thread has ended.
 void StartSymbolWarmUp();
 // Waits until the warm-up thread has ended (at once in that thread and without one). Every use of
 // the sessions but the warm-up's own comes after it, before the lock is taken: a dump suspends every

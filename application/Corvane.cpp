@@ -31,14 +31,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Initialize();
         ResetStatusPump();
         Application->SetTitle(Format("%s starting...", {ProductTitle}));
+        // The symbols for a trace are read in a thread of their own while the main window is made.
+        StartSymbolWarmUp();
         Application->CreateForm(frmMain);
         FreeLoadingForm();
-        // The symbols for a trace are read once the program is first idle, its main window painted.
-        auto* FirstIdle = new TApplicationEvents(Application);
-        FirstIdle->OnIdle = [Started = false](TObject*, bool&) mutable {
-          if (!Started) StartSymbolWarmUp();
-          Started = true;
-        };
         Application->Run();
         // The windows go while the library's tables still exist; static destruction comes later.
         delete frmMain;

@@ -483,7 +483,7 @@ void TfrmMain::FormStorageRestorePlacement(TObject*) {
   DynamicMenu->LoadFromIni(*Ini, "Dynamic Items");
   if (DynamicMenu->ErrorLog()->Count() > 0) LogErrors("Dynamic items error log:", *DynamicMenu->ErrorLog());
   auto* XTree = Find<TTreeView>(this, "tvXMenu");
-  for (TTreeNode* Node = XTree->Items().GetFirstNode(); Node; Node = Node->GetNextSibling()) Node->Expand(true);
+  XTree->FullExpand();
   if (TTreeNode* Selected = XTree->Selected()) Selected->MakeVisible();
 }
 

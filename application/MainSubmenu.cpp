@@ -81,7 +81,7 @@ void InitRecentIcons(TfrmMain* F) {
 }
 
 void ExpandAllNodes(TTreeView* Tree) {
-  for (TTreeNode* Node = Tree->Items().GetFirstNode(); Node; Node = Node->GetNextSibling()) Node->Expand(true);
+  Tree->FullExpand();
   if (TTreeNode* Selected = Tree->Selected()) Selected->MakeVisible();
 }
 

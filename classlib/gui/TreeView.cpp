@@ -558,11 +558,14 @@ THitTests TTreeView::GetHitTestInfoAt(int X, int Y) {
   return Result;
 }
 
+// Both repaint the tree once, not once per node.
 void TTreeView::FullExpand() {
+  auto Scope = UpdateScope(FItems);
   for (TTreeNode* Node = FItems.GetFirstNode(); Node; Node = Node->GetNextSibling()) Node->Expand(true);
 }
 
 void TTreeView::FullCollapse() {
+  auto Scope = UpdateScope(FItems);
   for (TTreeNode* Node = FItems.GetFirstNode(); Node; Node = Node->GetNextSibling()) Node->Collapse(true);
 }
 

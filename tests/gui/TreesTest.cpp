@@ -270,6 +270,43 @@ TEST_F(TreesTest, ExpandingAndCollapsingVetoes) {
   EXPECT_FALSE(Root->Expanded());
 }
 
+// Every level expands and collapses under one redraw bracket: the view paints the outcome by itself,
+// without a forced redraw, and stays redrawable afterwards.
+TEST_F(TreesTest, FullExpandAndCollapsePaintEveryLevel) {
+  TTreeNode* Alpha = Tree->Items().Add(nullptr, "Alpha");
+  TTreeNode* Beta = Tree->Items().AddChild(Alpha, "Beta");
+  TTreeNode* Gamma = Tree->Items().AddChild(Beta, "Gamma");
+  TTreeNode* Delta = Tree->Items().Add(nullptr, "Delta");
+  TTreeNode* Epsilon = Tree->Items().AddChild(Delta, "Epsilon");
+  PumpUntilIdle();
+  const HWND Wnd = Tree->Handle();
+  Tree->FullExpand();
+  for (TTreeNode* Node : {Alpha, Beta, Delta}) EXPECT_TRUE(Node->Expanded()) << Node->Text();
+  PumpUntilIdle();
+  const RECT GammaRow = Gamma->DisplayRect(true), EpsilonRow = Epsilon->DisplayRect(true);
+  {
+    const TWindowCapture Shot(Form->Handle(), false);
+    EXPECT_GE(RightmostDark(Shot, Wnd, GammaRow), GammaRow.left);
+    EXPECT_GE(RightmostDark(Shot, Wnd, EpsilonRow), EpsilonRow.left);
+  }
+  Tree->FullCollapse();
+  for (TTreeNode* Node : {Alpha, Beta, Delta}) EXPECT_FALSE(Node->Expanded()) << Node->Text();
+  PumpUntilIdle();
+  {
+    const TWindowCapture Shot(Form->Handle(), false);
+    EXPECT_EQ(RightmostDark(Shot, Wnd, GammaRow), -1);
+    EXPECT_EQ(RightmostDark(Shot, Wnd, EpsilonRow), -1);
+    const RECT DeltaRow = Delta->DisplayRect(true);
+    EXPECT_GE(RightmostDark(Shot, Wnd, DeltaRow), DeltaRow.left);
+  }
+  // Redrawing is on again: a node added later is painted.
+  TTreeNode* Zeta = Tree->Items().Add(nullptr, "Zeta");
+  PumpUntilIdle();
+  const RECT ZetaRow = Zeta->DisplayRect(true);
+  const TWindowCapture Shot(Form->Handle(), false);
+  EXPECT_GE(RightmostDark(Shot, Wnd, ZetaRow), ZetaRow.left);
+}
+
 TEST_F(TreesTest, NodesSurviveARemadeWindow) {
   int Data = 7;
   TTreeNode* Root = Tree->Items().AddObject(nullptr, "Root", &Data);
