@@ -498,7 +498,11 @@ void TControl::WndProc(TMessage& M) {
 void TControl::Invalidate() {
   if (!FParent || !FParent->HandleAllocated() || !FVisible) return;
   const RECT R = BoundsRect();
-  InvalidateRect(FParent->Handle(), &R, TRUE);
+  const HWND Wnd = FParent->Handle();
+  if (Wnd == FInvalidWnd && EqualRect(&R, &FInvalidRect)) return;
+  InvalidateRect(Wnd, &R, TRUE);
+  FInvalidWnd = Wnd;
+  FInvalidRect = R;
 }
 
 void TControl::Repaint() {
@@ -1067,6 +1071,11 @@ void TWinControl::PaintWindow(HDC DC) {
   DefWndProc(M);
 }
 
+void TWinControl::UpdateRegionTaken() {
+  for (TControl* C : FControls)
+    if (!C->IsWindowed()) C->FInvalidWnd = nullptr;
+}
+
 void TWinControl::WMPaint(TMessage& M) {
   bool HasGraphics = false;
   for (TControl* C : FControls) HasGraphics = HasGraphics || !C->IsWindowed();
@@ -1079,6 +1088,7 @@ void TWinControl::WMPaint(TMessage& M) {
     PaintControls(reinterpret_cast<HDC>(M.WParam), nullptr);
     return;
   }
+  UpdateRegionTaken();
   PAINTSTRUCT PS;
   HDC DC = BeginPaint(FHandle, &PS);
   if (DoubleBuffered) {
@@ -1358,7 +1368,10 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage M{Msg, WParam, LParam, 0};
   if (!CallGuarded([&] { C->WndProc(M); }) && Msg != WM_NCDESTROY) {
     // The handler raised: the message gets the default handling it has not had.
-    if (Msg == WM_PAINT) ValidateRect(Wnd, nullptr);
+    if (Msg == WM_PAINT) {
+      ValidateRect(Wnd, nullptr);
+      C->UpdateRegionTaken();
+    }
   }
   if (Msg == WM_NCDESTROY) {
     WindowTable<TWinControl>().Remove(Wnd);

@@ -358,6 +358,11 @@ private:
   bool FParentFont = true, FParentColor = false, FChangingParentFont = false;
   TColor FColor = clWindow;
   TCursor FCursor = crDefault;
+  // The rectangle this control last invalidated in its parent's window, until that window's update
+  // region is next taken: asking again for the same one changes nothing (and under Wine costs a
+  // round trip to the server).
+  HWND FInvalidWnd = nullptr;
+  RECT FInvalidRect{};
   TBasicAction* FAction = nullptr;
   TPopupMenu* FPopupMenu = nullptr;
   TBiDiMode FBiDiMode = bdLeftToRight;
@@ -506,6 +511,9 @@ private:
   bool MouseToGraphic(TMessage& Message);
   void UpdateMouseControl(TControl* Control);
   void WMPaint(TMessage& Message);
+  // The window's update region is taken (painted or dropped): its graphic controls' pending
+  // invalidations go with it.
+  void UpdateRegionTaken();
   void UpdateBoundsFromWindow();
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -282,6 +283,75 @@ TEST_F(FormsTest, ButtonFacePanelFollowsTheSystemColour) {
   EXPECT_EQ(Seen, New);
 }
 
+
+// A graphic control that raises from its next paint.
+class TRaisingBox : public TGraphicControl {
+public:
+  using TGraphicControl::TGraphicControl;
+  bool Raise = false;
+
+protected:
+  void Paint() override {
+    if (!Raise) return;
+    Raise = false;
+    throw Exception("paint failed");
+  }
+};
+
+// A graphic control asks its parent's window for a repaint once per paint cycle: however often it
+// changes between two paints, the last change shows, and so does the first change after a paint,
+// also after a paint whose handler raised.
+TEST_F(FormsTest, GraphicControlShowsEachChangeAfterThePaint) {
+  std::vector<std::string> Errors;
+  Application->OnException = [&](TObject*, Exception& E) { Errors.push_back(E.Message()); };
+  auto Host = std::make_unique<TForm>(Application);
+  Host->SetBounds(100, 100, 320, 120);
+  auto* Label = new TLabel(Host.get());
+  Label->SetAutoSize(false);
+  Label->SetBounds(10, 10, 280, 24);
+  Label->SetParent(Host.get());
+  Label->SetCaption("I");
+  auto* Box = new TRaisingBox(Host.get());
+  Box->SetBounds(10, 50, 20, 20);
+  Box->SetParent(Host.get());
+  Host->Show();
+  SetForegroundWindow(Host->Handle());
+  PumpUntilIdle();
+  // The rightmost dark column of the label's text as the screen shows it, painted by the window alone.
+  auto TextRight = [&] {
+    const TWindowCapture Shot(Host->Handle(), false);
+    int Right = -1;
+    for (int Y = Label->Top(); Y < Label->Top() + Label->Height(); ++Y)
+      for (int X = Label->Left(); X < Label->Left() + Label->Width(); ++X) {
+        const COLORREF C = Shot.ClientPixel(Host->Handle(), X, Y);
+        if (GetRValue(C) + GetGValue(C) + GetBValue(C) < 200) Right = std::max(Right, X);
+      }
+    return Right;
+  };
+  const int Short = TextRight();
+  ASSERT_GE(Short, Label->Left());
+  Label->SetCaption("WWWW");
+  Label->SetCaption("I");
+  Label->SetCaption("WWWWWWWWWWWW");
+  PumpUntilIdle();
+  const int Long = TextRight();
+  EXPECT_GT(Long, Short + 40);
+  Label->SetCaption("I");
+  PumpUntilIdle();
+  EXPECT_EQ(TextRight(), Short);
+  // The raising paint drops the window's update region unpainted; the next change still shows.
+  Box->Raise = true;
+  Box->Invalidate();
+  Label->SetCaption("WWWW");
+  PumpUntilIdle();
+  EXPECT_EQ(Errors, std::vector<std::string>{"paint failed"});
+  Label->SetCaption("WWWWWWWWWWWW");
+  PumpUntilIdle();
+  EXPECT_EQ(TextRight(), Long);
+  EXPECT_TRUE(TWindowCapture(Host->Handle(), false).SavePng("label_changes"));
+  Host.reset();
+  Application->OnException = nullptr;
+}
 
 // A deleted windowed control leaves its parent's tab order; deleting the focused one leaves the form
 // able to activate again: the control left takes the focus, and nothing reaches the error display.
