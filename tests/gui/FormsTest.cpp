@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -318,16 +317,7 @@ TEST_F(FormsTest, GraphicControlShowsEachChangeAfterThePaint) {
   SetForegroundWindow(Host->Handle());
   PumpUntilIdle();
   // The rightmost dark column of the label's text as the screen shows it, painted by the window alone.
-  auto TextRight = [&] {
-    const TWindowCapture Shot(Host->Handle(), false);
-    int Right = -1;
-    for (int Y = Label->Top(); Y < Label->Top() + Label->Height(); ++Y)
-      for (int X = Label->Left(); X < Label->Left() + Label->Width(); ++X) {
-        const COLORREF C = Shot.ClientPixel(Host->Handle(), X, Y);
-        if (GetRValue(C) + GetGValue(C) + GetBValue(C) < 200) Right = std::max(Right, X);
-      }
-    return Right;
-  };
+  auto TextRight = [&] { return RightmostDark(TWindowCapture(Host->Handle(), false), Host->Handle(), Label->BoundsRect()); };
   const int Short = TextRight();
   ASSERT_GE(Short, Label->Left());
   Label->SetCaption("WWWW");

@@ -77,17 +77,6 @@ int CountPixels(const TWindowCapture& Shot, HWND Wnd, const RECT& Rect, const st
   return N;
 }
 
-// The rightmost column of Rect holding a dark (text) pixel; -1 when none.
-int RightmostDark(const TWindowCapture& Shot, HWND Wnd, RECT Rect) {
-  int Right = -1;
-  for (int Y = Rect.top; Y < Rect.bottom; ++Y)
-    for (int X = Rect.left; X < Rect.right; ++X) {
-      const COLORREF C = Shot.ClientPixel(Wnd, X, Y);
-      if (GetRValue(C) + GetGValue(C) + GetBValue(C) < 200) Right = std::max(Right, X);
-    }
-  return Right;
-}
-
 TEST_F(TreesTest, CustomDrawAppliesFontColourAndStyleAndPostPaintGlyph) {
   TTreeNode* Red = Tree->Items().Add(nullptr, "Maroon item");
   TTreeNode* Plain = Tree->Items().Add(nullptr, "Sample text");

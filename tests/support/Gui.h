@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <colordlg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -278,6 +279,17 @@ private:
   int FWidth = 0, FHeight = 0;
   std::vector<uint32_t> FPixels;
 };
+
+// The rightmost column of Rect (client coordinates of Wnd) holding a dark (text) pixel; -1 when none.
+inline int RightmostDark(const TWindowCapture& Shot, HWND Wnd, const RECT& Rect) {
+  int Right = -1;
+  for (int Y = Rect.top; Y < Rect.bottom; ++Y)
+    for (int X = Rect.left; X < Rect.right; ++X) {
+      const COLORREF C = Shot.ClientPixel(Wnd, X, Y);
+      if (GetRValue(C) + GetGValue(C) + GetBValue(C) < 200) Right = std::max(Right, X);
+    }
+  return Right;
+}
 
 // The menu window shown now (nullptr when none).
 inline HWND OpenMenuWindow() {
