@@ -499,6 +499,80 @@ TEST_F(MainWindowTest, AtTheSmallestSizeEveryControlOfEveryPageLiesInsideTheWind
     }
 }
 
+// A drag of a window's edge: the press goes out alone, and the moves and the release only once
+// the sizing loop has begun (WM_ENTERSIZEMOVE), so the loop finds them whatever the display's
+// delays. Records what the form's thread did with the presses, for a failure's message.
+class EdgeDrag {
+public:
+  EdgeDrag(HWND Form, std::vector<INPUT> Rest) : Watched(Form), Rest(std::move(Rest)) {
+    Active = this;
+    Posted = SetWindowsHookExA(WH_GETMESSAGE, OnPosted, nullptr, GetCurrentThreadId());
+    Sent = SetWindowsHookExA(WH_CALLWNDPROC, OnSent, nullptr, GetCurrentThreadId());
+  }
+  ~EdgeDrag() {
+    UnhookWindowsHookEx(Posted);
+    UnhookWindowsHookEx(Sent);
+    Active = nullptr;
+  }
+  // Presses the left button where the pointer is; false when the input could not be sent.
+  bool Press() {
+    RestSent = false;
+    INPUT Down{};
+    Down.type = INPUT_MOUSE;
+    Down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    return SendInputTo(Watched, &Down, 1);
+  }
+  // After a press that started no loop: the button is let go.
+  void Release() {
+    if (RestSent) return;
+    INPUT Up{};
+    Up.type = INPUT_MOUSE;
+    Up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &Up, sizeof(INPUT));
+    Lines += "release; ";
+  }
+  std::string Text() const { return Lines.empty() ? "nothing" : Lines; }
+
+private:
+  static inline EdgeDrag* Active = nullptr;
+  HWND Watched;
+  std::vector<INPUT> Rest;
+  bool RestSent = false;
+  HHOOK Posted, Sent;
+  std::string Lines;
+  void Add(const char* Name, HWND Wnd, WPARAM W, LPARAM L) {
+    char Line[128];
+    snprintf(Line, sizeof(Line), "%s%s %lu %d,%d; ", Name, Wnd == Watched ? "" : "(child)", static_cast<unsigned long>(W),
+             static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L)));
+    Lines += Line;
+  }
+  static LRESULT CALLBACK OnPosted(int Code, WPARAM W, LPARAM L) {
+    const auto* M = reinterpret_cast<const MSG*>(L);
+    if (Code == HC_ACTION && W == PM_REMOVE && Active) {
+      if (M->message == WM_NCLBUTTONDOWN) Active->Add("NCLBUTTONDOWN", M->hwnd, M->wParam, M->lParam);
+      if (M->message == WM_NCLBUTTONDBLCLK) Active->Add("NCLBUTTONDBLCLK", M->hwnd, M->wParam, M->lParam);
+      if (M->message == WM_LBUTTONDOWN) Active->Add("LBUTTONDOWN", M->hwnd, M->wParam, M->lParam);
+      if (M->message == WM_LBUTTONUP) Active->Add("LBUTTONUP", M->hwnd, M->wParam, M->lParam);
+    }
+    return CallNextHookEx(nullptr, Code, W, L);
+  }
+  static LRESULT CALLBACK OnSent(int Code, WPARAM W, LPARAM L) {
+    const auto* M = reinterpret_cast<const CWPSTRUCT*>(L);
+    if (Code == HC_ACTION && Active && M->hwnd == Active->Watched) {
+      if (M->message == WM_SYSCOMMAND) Active->Add("SYSCOMMAND", M->hwnd, M->wParam, M->lParam);
+      if (M->message == WM_EXITSIZEMOVE) Active->Add("EXITSIZEMOVE", M->hwnd, 0, 0);
+      if (M->message == WM_ENTERSIZEMOVE) {
+        Active->Add("ENTERSIZEMOVE", M->hwnd, 0, 0);
+        if (!Active->RestSent) {
+          Active->RestSent = true;
+          SendInput(static_cast<UINT>(Active->Rest.size()), Active->Rest.data(), sizeof(INPUT));
+        }
+      }
+    }
+    return CallNextHookEx(nullptr, Code, W, L);
+  }
+};
+
 TEST_F(MainWindowTest, ApplyIsPaintedWholeAfterTheWindowsEdgeIsDragged) {
   Open();
   ASSERT_TRUE(BringToForeground(Form->Handle()));
@@ -513,27 +587,26 @@ TEST_F(MainWindowTest, ApplyIsPaintedWholeAfterTheWindowsEdgeIsDragged) {
     In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     return In;
   };
-  // The bottom right corner pulled in, the press, moves and release in one go (the sizing loop
-  // waits for them inside the press). A loaded display can lose the press to the loop's start:
-  // the drag is made again until the window's size changes.
+  // The bottom right corner pulled in. A press lost on a loaded display is made again after the
+  // double-click time (a second press on the frame within it is a double click, which sizes nothing).
+  const POINT From{Frame.right - 3, Frame.bottom - 3};
+  INPUT Up{};
+  Up.type = INPUT_MOUSE;
+  Up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  EdgeDrag Drag(Form->Handle(), {Move({From.x - 10, From.y - 5}), Move({From.x - 20, From.y - 10}),
+                                 Move({From.x - 25, From.y - 12}), Up});
   RECT After = Frame;
   for (int Try = 0; Try < 3 && After.right - After.left == Frame.right - Frame.left; ++Try) {
     SCOPED_TRACE("drag " + std::to_string(Try + 1));
-    const POINT From{Frame.right - 3, Frame.bottom - 3};
+    if (Try > 0) PumpUntilIdle(GetDoubleClickTime() + 100, GetDoubleClickTime() + 3000);
     ASSERT_TRUE(MovePointerTo(Form->Handle(), From));
-    INPUT In[5]{};
-    In[0].type = INPUT_MOUSE;
-    In[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    In[1] = Move({From.x - 10, From.y - 5});
-    In[2] = Move({From.x - 20, From.y - 10});
-    In[3] = Move({From.x - 25, From.y - 12});
-    In[4].type = INPUT_MOUSE;
-    In[4].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ASSERT_TRUE(SendInputTo(Form->Handle(), In, 5));
+    ASSERT_TRUE(Drag.Press());
+    PumpUntilIdle(100, 3000);
+    Drag.Release();
     PumpUntilIdle(100, 3000);
     GetWindowRect(Form->Handle(), &After);
   }
-  EXPECT_LT(After.right - After.left, Frame.right - Frame.left) << "the window was not resized";
+  EXPECT_LT(After.right - After.left, Frame.right - Frame.left) << "the window was not resized; it saw: " << Drag.Text();
   auto* Apply = Get<TWinControl>("btnApply");
   auto Pixels = [&](const TWindowCapture& Shot) {
     std::vector<COLORREF> Result;
