@@ -517,17 +517,13 @@ public:
   // Presses the left button where the pointer is; false when the input could not be sent.
   bool Press() {
     RestSent = false;
-    INPUT Down{};
-    Down.type = INPUT_MOUSE;
-    Down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    const INPUT Down = ButtonInput(MOUSEEVENTF_LEFTDOWN);
     return SendInputTo(Watched, &Down, 1);
   }
   // After a press that started no loop: the button is let go.
   void Release() {
     if (RestSent) return;
-    INPUT Up{};
-    Up.type = INPUT_MOUSE;
-    Up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    INPUT Up = ButtonInput(MOUSEEVENTF_LEFTUP);
     SendInput(1, &Up, sizeof(INPUT));
     Lines += "release; ";
   }
@@ -544,7 +540,10 @@ private:
     char Line[128];
     snprintf(Line, sizeof(Line), "%s%s %lu %d,%d; ", Name, Wnd == Watched ? "" : "(child)", static_cast<unsigned long>(W),
              static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L)));
-    Lines += Line;
+    try {  // called from the hooks: nothing may leave them
+      Lines += Line;
+    } catch (...) {
+    }
   }
   static LRESULT CALLBACK OnPosted(int Code, WPARAM W, LPARAM L) {
     const auto* M = reinterpret_cast<const MSG*>(L);
@@ -579,22 +578,11 @@ TEST_F(MainWindowTest, ApplyIsPaintedWholeAfterTheWindowsEdgeIsDragged) {
   PumpUntilIdle();
   RECT Frame{};
   GetWindowRect(Form->Handle(), &Frame);
-  auto Move = [](POINT P) {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = MulDiv(P.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    In.mi.dy = MulDiv(P.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return In;
-  };
   // The bottom right corner pulled in. A press lost on a loaded display is made again after the
   // double-click time (a second press on the frame within it is a double click, which sizes nothing).
   const POINT From{Frame.right - 3, Frame.bottom - 3};
-  INPUT Up{};
-  Up.type = INPUT_MOUSE;
-  Up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  EdgeDrag Drag(Form->Handle(), {Move({From.x - 10, From.y - 5}), Move({From.x - 20, From.y - 10}),
-                                 Move({From.x - 25, From.y - 12}), Up});
+  EdgeDrag Drag(Form->Handle(), {PointerInput({From.x - 10, From.y - 5}), PointerInput({From.x - 20, From.y - 10}),
+                                 PointerInput({From.x - 25, From.y - 12}), ButtonInput(MOUSEEVENTF_LEFTUP)});
   RECT After = Frame;
   for (int Try = 0; Try < 3 && After.right - After.left == Frame.right - Frame.left; ++Try) {
     SCOPED_TRACE("drag " + std::to_string(Try + 1));

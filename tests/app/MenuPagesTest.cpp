@@ -1652,15 +1652,8 @@ TEST_F(MenuPagesTest, ARealDragMarksTheAcceptingNodeUnderThePointerAndEveryEndTa
       {
         // The press and the pull in one go: the view waits for the pull inside its press handling.
         ASSERT_EQ(GetForegroundWindow(), Form->Handle()) << "press and pull";
-        INPUT In[3]{};
-        In[0].type = In[1].type = In[2].type = INPUT_MOUSE;
-        In[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        for (int I = 1; I <= 2; ++I) {
-          const POINT P = ScreenPoint(Dragged, 6 * I, 4 * I);
-          In[I].mi.dx = MulDiv(P.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-          In[I].mi.dy = MulDiv(P.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-          In[I].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        }
+        const INPUT In[3] = {ButtonInput(MOUSEEVENTF_LEFTDOWN), PointerInput(ScreenPoint(Dragged, 6, 4)),
+                             PointerInput(ScreenPoint(Dragged, 12, 8))};
         ASSERT_TRUE(SendInputTo(Form->Handle(), In, 3));
         PumpUntilIdle(30, 1000);
       }

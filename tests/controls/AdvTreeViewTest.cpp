@@ -37,14 +37,7 @@ POINT ScreenPoint(TTreeNode* Node, int DX = 0) {
 // Mouse input at screen points over Form: each entry is a move there with the given button flags.
 void SendMouse(HWND Form, std::initializer_list<std::pair<POINT, DWORD>> Steps) {
   std::vector<INPUT> Inputs;
-  for (const auto& [P, Flags] : Steps) {
-    INPUT In{};
-    In.type = INPUT_MOUSE;
-    In.mi.dx = MulDiv(P.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    In.mi.dy = MulDiv(P.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags;
-    Inputs.push_back(In);
-  }
+  for (const auto& [P, Flags] : Steps) Inputs.push_back(PointerInput(P, Flags));
   SendInputTo(Form, Inputs.data(), static_cast<UINT>(Inputs.size()));
   PumpUntilIdle(60, 2000);
 }

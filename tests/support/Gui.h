@@ -342,14 +342,26 @@ inline bool SendInputTo(HWND Form, const INPUT* Inputs, UINT Count) {
   return true;
 }
 
+// A mouse input where the pointer is: Flags are button presses and releases.
+inline INPUT ButtonInput(DWORD Flags) {
+  INPUT In{};
+  In.type = INPUT_MOUSE;
+  In.mi.dwFlags = Flags;
+  return In;
+}
+
+// A mouse input moving the pointer to P (screen coordinates), with the button Flags added.
+inline INPUT PointerInput(POINT P, DWORD Flags = 0) {
+  INPUT In = ButtonInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | Flags);
+  In.mi.dx = MulDiv(P.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  In.mi.dy = MulDiv(P.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  return In;
+}
+
 // Moves the pointer to P (screen coordinates) over Form and returns once it has stayed there: under
 // X the pointer follows a move asynchronously, and the echo of an earlier move can put it back.
 inline bool MovePointerTo(HWND Form, POINT P) {
-  INPUT In{};
-  In.type = INPUT_MOUSE;
-  In.mi.dx = MulDiv(P.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  In.mi.dy = MulDiv(P.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  In.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  INPUT In = PointerInput(P);
   const auto At = [P] {
     POINT Now;
     GetCursorPos(&Now);
@@ -375,10 +387,7 @@ inline void ClickThroughParent(TControl* Control) {
 // Moves the pointer to P (screen coordinates) over Form and clicks the left button there.
 inline bool LeftClickAt(HWND Form, POINT P) {
   if (!MovePointerTo(Form, P)) return false;
-  INPUT In[2]{};
-  In[0].type = In[1].type = INPUT_MOUSE;
-  In[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  In[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  const INPUT In[2] = {ButtonInput(MOUSEEVENTF_LEFTDOWN), ButtonInput(MOUSEEVENTF_LEFTUP)};
   if (!SendInputTo(Form, In, 2)) return false;
   PumpUntilIdle(30);
   return true;
